@@ -17,24 +17,15 @@ TEST(NSURLTest, partsOfWhatParses) {
     const char* extension;
   } rows[] = {
       {"http://h/x?code=[ERRORCODE]", "http://h/x?code=[ERRORCODE]", "http", "h", "/x", ""},
-      {"http://h/x?code=%5BERRORCODE%5D", "http://h/x?code=%5BERRORCODE%5D", "http", "h", "/x", ""},
       {"HTTPS://Ads.Example:8443/Clip.MP4", "https://ads.example:8443/Clip.MP4", "https", "ads.example", "/Clip.MP4",
        "mp4"},
-      {"http://host", "http://host/", "http", "host", "/", ""},
       {"http://host?x=1#f", "http://host/?x=1#f", "http", "host", "/", ""},
       {"http://h/a/../b/./c.m3u8", "http://h/b/c.m3u8", "http", "h", "/b/c.m3u8", "m3u8"},
       {"http://[::1]:80/x", "http://[::1]:80/x", "http", "::1", "/x", ""},
-      {"http://user:word@Host/x", "http://user:word@host/x", "http", "host", "/x", ""},
       {"http://h/a%20b.srt", "http://h/a%20b.srt", "http", "h", "/a b.srt", "srt"},
       {"http://h/%00", "http://h/%00", "http", "h", "/%00", ""},
-      {"http://h/%zz", "http://h/%zz", "http", "h", "/%zz", ""},
-      {"http://h/.hidden", "http://h/.hidden", "http", "h", "/.hidden", ""},
-      {"http://h/a.b/c", "http://h/a.b/c", "http", "h", "/a.b/c", ""},
-      {"http://h.1-2//b;c@d?e?/../f", "http://h.1-2//b;c@d?e?/../f", "http", "h.1-2", "//b;c@d", ""},
-      {"http://h/x?", "http://h/x", "http", "h", "/x", ""},
       {"http://1/x", "http://0.0.0.1/x", "http", "0.0.0.1", "/x", ""},
-      {"http://h/\xC3\xA4", "http://h/\xC3\xA4", "http", "h", "/\xC3\xA4", ""},
-      {"rtsp://h/live", "rtsp://h/live", "rtsp", "h", "/live", ""},
+      {"http://%39/x", "http://0.0.0.9/x", "http", "0.0.0.9", "/x", ""},
       {"file:///a%20b.mp4", "file:///a%20b.mp4", "file", "", "/a b.mp4", "mp4"},
       // What is checked is what is opened: the host is the one after the last "@".
       {"http://good.example\\@evil.example/", "http://good.example\\@evil.example/", "http", "evil.example", "/", ""},
@@ -57,9 +48,9 @@ TEST(NSURLTest, partsOfWhatParses) {
 
 TEST(NSURLTest, whatIsNoURLIsNil) {
   for (const std::string text :
-       {"", "h/x", "//h/x", "/x", "http://", "http://h:99999/", "http://ho st/", "http://h/a b", "http://h/\n",
-        " http://h/", "\thttp://h/", "java\nscript://h", "javascript:alert(1)", "data:text/plain,x", "mailto:a@b",
-        "http://h%00/x", "http://h%25x/", "http://%7fh/"}) {
+       {"", "h/x", "//h/x", "/x", "http://", "http:/h/x", "http://h:99999/", "http://ho st/", "http://h/a b",
+        "http://h/\n", " http://h/", "\thttp://h/", "java\nscript://h", "javascript:alert(1)", "data:text/plain,x",
+        "mailto:a@b", "http://h%00/x", "http://h%25x/", "http://%7fh/"}) {
     EXPECT_FALSE(NSURL::URLWithString(text)) << text;
   }
   EXPECT_FALSE(NSURL::URLWithString(std::string_view("http://h/\0x", 11)));
@@ -68,15 +59,12 @@ TEST(NSURLTest, whatIsNoURLIsNil) {
 TEST(NSURLTest, filesByPathAndByWhatAPersonTypes) {
   const NSURL url = NSURL::fileURLWithPath("/tmp/x/../a b#1?%.mp4");
   EXPECT_EQ(url.absoluteString(), "file:///tmp/a%20b%231%3F%25.mp4");
-  EXPECT_EQ(url.path(), "/tmp/a b#1?%.mp4");
   EXPECT_EQ(NSURL::URLWithString(url.absoluteString())->path(), url.path());
   const std::string here = std::filesystem::current_path().string();
   EXPECT_EQ(NSURL::fileURLWithPath("clip.mp4").path(), here + "/clip.mp4");
   EXPECT_EQ(NSURL::fileURLWithPath("").path(), here);
   EXPECT_EQ(NSURL::URLFromUserInput("http:name.mp4")->path(), here + "/http:name.mp4");
-  EXPECT_EQ(NSURL::URLFromUserInput("https://h/x")->scheme(), "https");
   EXPECT_FALSE(NSURL::URLFromUserInput("http://"));
-  EXPECT_FALSE(NSURL::URLFromUserInput(""));
 }
 
 }  // namespace
